@@ -1,8 +1,14 @@
 // The operator's commands, run beside the serving process.
+#include "PostgresServer.h"
 #include "ServiceFixture.h"
 #include "TextLines.h"
 
 #include <QJsonDocument>
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+
+#include <filesystem>
 
 using namespace lumo_test;
 
@@ -139,4 +145,133 @@ TEST_F(ServiceOperatorTest, DataFolderThatIsAFileIsRefused)
                          work.File("file.log"))
                      .exitCode);
     EXPECT_NE(std::string::npos, ReadWholeFile(work.File("file.log")).find("not a folder"));
+}
+
+namespace {
+
+// The same commands on a PostgreSQL database shared with the service.
+class ServiceOperatorPostgresTest : public ServiceOperatorTest {
+protected:
+    static void SetUpTestSuite() { server = std::make_unique<PostgresServer>(); }
+    static void TearDownTestSuite() { server.reset(); }
+
+    void SetUp() override
+    {
+        signal(SIGPIPE, SIG_IGN);
+        std::string error;
+        ASSERT_TRUE(server->Start(error)) << error;
+        ASSERT_TRUE(server->CreateDatabase(database, error)) << error;
+        ASSERT_TRUE(StartService({"--db", Url()})) << service.Announcement() << LogText();
+    }
+
+    std::string Url() const { return server->Url(database); }
+
+    ToolResult DbOperator(const std::vector<std::string>& args, const std::string& input = std::string()) const
+    {
+        std::vector<std::string> withDb {"--db", Url()};
+        withDb.insert(withDb.end(), args.begin(), args.end());
+        return Operator(withDb, input);
+    }
+
+    // Runs an operator command with its output in a file; its peak memory
+    // in bytes.
+    long PeakMemoryOf(const std::vector<std::string>& args, const std::string& outPath, int& exitCode) const
+    {
+        SpawnOptions options;
+        options.argv = {LUMO_SERVICE_PATH, "--data", data.Path(), "--db", Url()};
+        options.argv.insert(options.argv.end(), args.begin(), args.end());
+        options.stdoutPath = outPath;
+        options.stderrPath = work.File("peak.log");
+        const pid_t pid = Spawn(options);
+        int status = 0;
+        rusage usage {};
+        if (pid < 0 || wait4(pid, &status, 0, &usage) != pid) {
+            exitCode = -1;
+            return -1;
+        }
+        exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        return usage.ru_maxrss * 1024L;
+    }
+
+    static std::unique_ptr<PostgresServer> server;
+    std::string database;
+};
+
+std::unique_ptr<PostgresServer> ServiceOperatorPostgresTest::server;
+
+} // namespace
+
+TEST_F(ServiceOperatorPostgresTest, UserAddGoesToTheDatabaseTheServiceReads)
+{
+    const ToolResult added = DbOperator({"user", "add", "Ann@Example.com"}, "correct horse\n");
+    ASSERT_EQ(0, added.exitCode) << LogText();
+    EXPECT_EQ("added Ann@Example.com\n", added.out);
+    EXPECT_EQ(200, Login("ann@example.com", "correct horse").Code());
+    EXPECT_FALSE(std::filesystem::exists(data.File("lumo.db")));
+    EXPECT_EQ(1, server->QueryNumber(database, "SELECT count(*) FROM accounts"));
+    EXPECT_EQ(1, DbOperator({"user", "add", "ann@example.com"}, "another one\n").exitCode);
+    EXPECT_NE(std::string::npos, LogText().find("already registered"));
+}
+
+TEST_F(ServiceOperatorPostgresTest, EventsListAndPurgeOnTheDatabase)
+{
+    SetClockOffset(-10 * 24 * 3600);
+    PostEvent("old");
+    SetClockOffset(0);
+    PostEvent("first");
+    PostEvent("second");
+    PostEvent("third");
+    EXPECT_EQ((std::vector<std::string> {"old", "first", "second", "third"}), Infos(DbOperator({"events"}).out));
+    EXPECT_EQ((std::vector<std::string> {"third"}), Infos(DbOperator({"events", "--limit", "1"}).out));
+    const ToolResult byAge = DbOperator({"events", "purge", "--events-days", "5"});
+    EXPECT_EQ(0, byAge.exitCode);
+    EXPECT_EQ("removed 1 events\n", byAge.out);
+    const ToolResult byCount = DbOperator({"events", "purge", "--events-keep", "1"});
+    EXPECT_EQ(0, byCount.exitCode);
+    EXPECT_EQ("removed 2 events\n", byCount.out);
+    EXPECT_EQ((std::vector<std::string> {"third"}), Infos(DbOperator({"events"}).out));
+    EXPECT_EQ("removed 0 events\n", DbOperator({"events", "purge"}).out);
+}
+
+TEST_F(ServiceOperatorPostgresTest, FeedbackListsWhatTheServiceStored)
+{
+    ASSERT_EQ(0, DbOperator({"user", "add", "ann@example.com"}, "correct horse\n").exitCode);
+    const std::string token = TokenFor("ann@example.com", "correct horse");
+    for (const char* text : {"one", "two"}) {
+        ASSERT_EQ(200, Post("/lumo/user/feedback/send", Form({{"feedback", text}, {"token", token}})).Code());
+    }
+    const auto lines = SplitLines(DbOperator({"feedback"}).out);
+    ASSERT_EQ(2u, lines.size());
+    EXPECT_NE(std::string::npos, lines[0].find("\"feedback\":\"one\""));
+    EXPECT_NE(std::string::npos, lines[1].find("\"email\":\"ann@example.com\""));
+}
+
+TEST_F(ServiceOperatorPostgresTest, UnreachableDatabaseFailsNamingItButNotThePassword)
+{
+    const auto start = std::chrono::steady_clock::now();
+    const ToolResult listed = Operator({"--db", "postgresql://lumo:sesame-secret@127.0.0.1:1/lumo", "events"});
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+    EXPECT_EQ(1, listed.exitCode);
+    EXPECT_NE(std::string::npos, LogText().find("127.0.0.1:1/lumo"));
+    EXPECT_EQ(std::string::npos, LogText().find("sesame-secret"));
+}
+
+TEST_F(ServiceOperatorPostgresTest, ListingManyEventsKeepsMemoryFlat)
+{
+    constexpr int kEvents = 200000;
+    std::string error;
+    ASSERT_TRUE(server->Exec(database,
+                             "INSERT INTO events (time, address, type, version, platform, app, page, block, action,"
+                             " info) SELECT 1700000000, '127.0.0.1', 'INFO', '3.0.0', 'Linux', 'YUVLumo', 'page',"
+                             " 'block', 'action', repeat('x', 200) || i FROM generate_series(1, "
+                                 + std::to_string(kEvents) + ") AS i",
+                             error))
+        << error;
+    int exitCode = -1;
+    const long peak = PeakMemoryOf({"events"}, work.File("events.out"), exitCode);
+    ASSERT_EQ(0, exitCode) << ReadWholeFile(work.File("peak.log"));
+    const auto listed = static_cast<long>(std::filesystem::file_size(work.File("events.out")));
+    EXPECT_EQ(kEvents, static_cast<int>(SplitLines(ReadWholeFile(work.File("events.out"))).size()));
+    // Holding every row would take at least as much as their listing.
+    EXPECT_LT(peak, listed / 4) << "peak " << peak << " bytes for a listing of " << listed;
 }

@@ -1,5 +1,6 @@
 // Every Store implementation passes the same tests: each case runs once per
 // database engine.
+#include "PostgresStore.h"
 #include "SqliteStore.h"
 #include "StoreBackends.h"
 
@@ -7,7 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cmath>
+#include <chrono>
 #include <fstream>
 #include <thread>
 #include <vector>
@@ -102,6 +106,21 @@ TEST_P(StoreTest, DatabaseOfVersion1IsMigratedAndKeepsItsRows)
     EXPECT_TRUE(taken);
     ASSERT_EQ(StoreStatus::Ok, store->AddSession(id, "s", 1, 20));
     ASSERT_EQ(StoreStatus::Ok, store->AddAccount("c@d.ef", "h", 1));
+}
+
+TEST_P(StoreTest, MigrationThatFailsLeavesTheDatabaseAsItWas)
+{
+    backend->MakeVersion1("a@b.cd");
+    ASSERT_TRUE(backend->Exec("CREATE TABLE buckets (other TEXT)"));
+    std::string error;
+    EXPECT_FALSE(backend->Open(error));
+    EXPECT_NE(std::string::npos, error.find("buckets")) << error;
+    EXPECT_EQ(1, backend->SchemaVersion());
+    ASSERT_TRUE(backend->Exec("DROP TABLE buckets"));
+    auto store = Open();
+    ASSERT_TRUE(store);
+    EXPECT_GT(AccountOf(*store, "a@b.cd"), 0);
+    EXPECT_EQ(SqliteStore::kSchemaVersion, backend->SchemaVersion());
 }
 
 TEST_P(StoreTest, ReopenedStoreKeepsItsRows)
@@ -543,6 +562,19 @@ TEST_P(StoreTest, BucketBelowOneTokenGrantsNothing)
     EXPECT_FALSE(taken);
 }
 
+TEST_P(StoreTest, BucketWithARateOrBurstThatIsNoNumberIsAnError)
+{
+    auto store = Open();
+    bool taken = true;
+    EXPECT_EQ(StoreStatus::Error, store->TakeToken("k", 1000, std::nan(""), 3, taken));
+    EXPECT_FALSE(taken);
+    taken = true;
+    EXPECT_EQ(StoreStatus::Error, store->TakeToken("k", 1000, 1, HUGE_VAL, taken));
+    EXPECT_FALSE(taken);
+    ASSERT_EQ(StoreStatus::Ok, store->TakeToken("k", 1000, 1, 3, taken));
+    EXPECT_TRUE(taken);
+}
+
 TEST_P(StoreTest, TokensTakenFromManyThreadsNeverExceedTheBurst)
 {
     auto store = Open();
@@ -629,6 +661,173 @@ TEST_P(StoreTest, DamagedTablesAnswerErrorNotOk)
 }
 
 INSTANTIATE_TEST_SUITE_P(Sqlite, StoreTest, ::testing::Values(std::string("Sqlite")));
+INSTANTIATE_TEST_SUITE_P(Postgres, StoreTest, ::testing::Values(std::string("Postgres")));
+
+namespace {
+
+class PostgresStoreTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::string error;
+        ASSERT_TRUE(backend.Prepare(error)) << error;
+    }
+
+    static void TearDownTestSuite() { StopStoreBackends(); }
+
+    std::unique_ptr<Store> Open()
+    {
+        std::string error;
+        std::unique_ptr<Store> store = backend.Open(error);
+        EXPECT_TRUE(store) << error;
+        return store;
+    }
+
+    long long Connections()
+    {
+        return backend.Server().QueryNumber(
+            "postgres", "SELECT count(*) FROM pg_stat_activity WHERE datname = '" + backend.Database() + "'");
+    }
+
+    PostgresBackend backend;
+};
+
+// Runs call and says how long it took.
+template <typename Call>
+std::chrono::milliseconds Timed(Call call)
+{
+    const auto start = std::chrono::steady_clock::now();
+    call();
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+}
+
+} // namespace
+
+TEST_F(PostgresStoreTest, ServerGoneAnswersUnavailablePromptlyThenReconnectsByItself)
+{
+    auto store = Open();
+    ASSERT_TRUE(store);
+    ASSERT_EQ(StoreStatus::Ok, store->AddAccount("a@b.cd", "h", 1));
+    Account account;
+    ASSERT_EQ(StoreStatus::Ok, store->FindAccount("a@b.cd", account));
+    backend.Server().Stop();
+    bool taken = true;
+    int count = 0;
+    int64_t oldest = 0;
+    int64_t removed = 0;
+    const auto elapsed = Timed([&] {
+        EXPECT_EQ(StoreStatus::Unavailable, store->FindAccount("a@b.cd", account));
+        EXPECT_EQ(StoreStatus::Unavailable, store->AddEvent(Event(1, "lost")));
+        EXPECT_EQ(StoreStatus::Unavailable, store->ForEachEvent(-1, [](const UsageEvent&) {}));
+        EXPECT_EQ(StoreStatus::Unavailable, store->PurgeEvents(1, 1, removed));
+        EXPECT_EQ(StoreStatus::Unavailable, store->TakeToken("k", 1, 1, 1, taken));
+        EXPECT_EQ(StoreStatus::Unavailable, store->CountAttempts("k", 1, count, oldest));
+        EXPECT_EQ(StoreStatus::Unavailable, store->AddSession(account.id, "s", 1, 20));
+    });
+    EXPECT_LT(elapsed.count(), 5000);
+    EXPECT_FALSE(taken);
+    std::string error;
+    ASSERT_TRUE(backend.Server().Start(error)) << error;
+    ASSERT_EQ(StoreStatus::Ok, store->FindAccount("a@b.cd", account));
+    EXPECT_EQ("h", account.passwordHash);
+    ASSERT_EQ(StoreStatus::Ok, store->AddEvent(Event(2, "kept")));
+    const std::vector<UsageEvent> events = StoreTestEvents(*store);
+    ASSERT_EQ(1u, events.size());
+    EXPECT_EQ("kept", events[0].info);
+}
+
+TEST_F(PostgresStoreTest, ConnectionsBrokenWhileInUseAreReplaced)
+{
+    auto store = Open();
+    ASSERT_TRUE(store);
+    ASSERT_EQ(StoreStatus::Ok, store->AddAccount("a@b.cd", "h", 1));
+    std::string error;
+    ASSERT_TRUE(backend.Server().Exec("postgres",
+                                      "SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE datname = '"
+                                          + backend.Database() + "'",
+                                      error))
+        << error;
+    Account account;
+    ASSERT_EQ(StoreStatus::Ok, store->FindAccount("a@b.cd", account));
+    EXPECT_EQ("h", account.passwordHash);
+}
+
+TEST_F(PostgresStoreTest, UnreachableServerIsRefusedWithoutRepeatingThePassword)
+{
+    std::string error;
+    const auto elapsed = Timed([&] {
+        EXPECT_FALSE(PostgresStore::Open("postgresql://lumo:sesame-secret@127.0.0.1:1/lumo", error));
+    });
+    EXPECT_LT(elapsed.count(), 5000);
+    EXPECT_NE(std::string::npos, error.find("127.0.0.1:1/lumo")) << error;
+    EXPECT_EQ(std::string::npos, error.find("sesame-secret")) << error;
+}
+
+TEST_F(PostgresStoreTest, MissingDatabaseIsRefusedNamingIt)
+{
+    std::string error;
+    EXPECT_FALSE(PostgresStore::Open(backend.Server().Url("no_such_database"), error));
+    EXPECT_NE(std::string::npos, error.find("no_such_database")) << error;
+}
+
+TEST_F(PostgresStoreTest, NegativeSchemaVersionIsRefused)
+{
+    ASSERT_TRUE(Open());
+    backend.SetSchemaVersion(-1);
+    std::string error;
+    EXPECT_FALSE(PostgresStore::Open(backend.Url(), error));
+    EXPECT_NE(std::string::npos, error.find("schema version -1, which no lumo-service makes")) << error;
+}
+
+TEST_F(PostgresStoreTest, StoresOpeningTogetherMigrateOnce)
+{
+    constexpr int kStores = 6;
+    std::vector<std::unique_ptr<Store>> stores(kStores);
+    std::vector<std::string> errors(kStores);
+    std::vector<std::thread> threads;
+    for (int i = 0; i < kStores; ++i) {
+        threads.emplace_back([&, i] { stores[i] = PostgresStore::Open(backend.Url(), errors[i]); });
+    }
+    for (auto& thread : threads) {
+        thread.join();
+    }
+    for (int i = 0; i < kStores; ++i) {
+        EXPECT_TRUE(stores[i]) << errors[i];
+    }
+    EXPECT_EQ(PostgresStore::kSchemaVersion, backend.SchemaVersion());
+}
+
+TEST_F(PostgresStoreTest, ManyCallersShareAFewConnections)
+{
+    auto store = Open();
+    ASSERT_TRUE(store);
+    constexpr int kThreads = 24;
+    std::atomic<int> failures {0};
+    std::atomic<long long> most {0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < 20; ++i) {
+                if (store->AddEvent(Event(i, std::to_string(t))) != StoreStatus::Ok) {
+                    ++failures;
+                }
+            }
+        });
+    }
+    threads.emplace_back([&] {
+        for (int i = 0; i < 20; ++i) {
+            most = std::max(most.load(), Connections());
+        }
+    });
+    for (auto& thread : threads) {
+        thread.join();
+    }
+    EXPECT_EQ(0, failures.load());
+    EXPECT_EQ(static_cast<size_t>(kThreads * 20), StoreTestEvents(*store).size());
+    EXPECT_LE(most.load(), static_cast<long long>(PostgresStore::kMaxConnections));
+    EXPECT_GE(most.load(), 1);
+}
+
 TEST(SqliteStoreTest, FileThatIsNotADatabaseIsRefused)
 {
     TempDir dir;
