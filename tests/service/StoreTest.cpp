@@ -763,6 +763,17 @@ TEST_F(PostgresStoreTest, UnreachableServerIsRefusedWithoutRepeatingThePassword)
     EXPECT_EQ(std::string::npos, error.find("sesame-secret")) << error;
 }
 
+TEST_F(PostgresStoreTest, ConnectionStringsLibpqQuotesNeverShowTheirPassword)
+{
+    std::string error;
+    EXPECT_FALSE(PostgresStore::Open("postgresql://lumo:sesame-secret@127.0.0.1:1/lumo?sslmode=sesame-secret", error));
+    EXPECT_FALSE(error.empty());
+    EXPECT_EQ(std::string::npos, error.find("sesame-secret")) << error;
+    EXPECT_FALSE(PostgresStore::Open("postgresql://lumo:sesame%zzsecret@127.0.0.1:1/lumo", error));
+    EXPECT_EQ(std::string::npos, error.find("secret")) << error;
+    EXPECT_NE(std::string::npos, error.find("cannot be read")) << error;
+}
+
 TEST_F(PostgresStoreTest, MissingDatabaseIsRefusedNamingIt)
 {
     std::string error;
