@@ -14,7 +14,8 @@ using namespace lumo_service;
 
 namespace {
 
-constexpr const char* kKeyFile = "-----BEGIN PRIVATE KEY-----\nMIGHAgEAMBMGByqGSM49AgEGCCqGSM49AwEH\n-----END PRIVATE KEY-----\n";
+constexpr const char* kKeyFile =
+    "-----BEGIN PRIVATE KEY-----\nMIGHAgEAMBMGByqGSM49AgEGCCqGSM49AwEH\n-----END PRIVATE KEY-----\n";
 
 struct Pair {
     std::string cookie;
