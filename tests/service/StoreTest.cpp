@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <chrono>
 #include <fstream>
 #include <thread>
@@ -105,6 +106,21 @@ TEST_P(StoreTest, DatabaseOfVersion1IsMigratedAndKeepsItsRows)
     EXPECT_TRUE(taken);
     ASSERT_EQ(StoreStatus::Ok, store->AddSession(id, "s", 1, 20));
     ASSERT_EQ(StoreStatus::Ok, store->AddAccount("c@d.ef", "h", 1));
+}
+
+TEST_P(StoreTest, MigrationThatFailsLeavesTheDatabaseAsItWas)
+{
+    backend->MakeVersion1("a@b.cd");
+    ASSERT_TRUE(backend->Exec("CREATE TABLE buckets (other TEXT)"));
+    std::string error;
+    EXPECT_FALSE(backend->Open(error));
+    EXPECT_NE(std::string::npos, error.find("buckets")) << error;
+    EXPECT_EQ(1, backend->SchemaVersion());
+    ASSERT_TRUE(backend->Exec("DROP TABLE buckets"));
+    auto store = Open();
+    ASSERT_TRUE(store);
+    EXPECT_GT(AccountOf(*store, "a@b.cd"), 0);
+    EXPECT_EQ(SqliteStore::kSchemaVersion, backend->SchemaVersion());
 }
 
 TEST_P(StoreTest, ReopenedStoreKeepsItsRows)
@@ -546,6 +562,19 @@ TEST_P(StoreTest, BucketBelowOneTokenGrantsNothing)
     EXPECT_FALSE(taken);
 }
 
+TEST_P(StoreTest, BucketWithARateOrBurstThatIsNoNumberIsAnError)
+{
+    auto store = Open();
+    bool taken = true;
+    EXPECT_EQ(StoreStatus::Error, store->TakeToken("k", 1000, std::nan(""), 3, taken));
+    EXPECT_FALSE(taken);
+    taken = true;
+    EXPECT_EQ(StoreStatus::Error, store->TakeToken("k", 1000, 1, HUGE_VAL, taken));
+    EXPECT_FALSE(taken);
+    ASSERT_EQ(StoreStatus::Ok, store->TakeToken("k", 1000, 1, 3, taken));
+    EXPECT_TRUE(taken);
+}
+
 TEST_P(StoreTest, TokensTakenFromManyThreadsNeverExceedTheBurst)
 {
     auto store = Open();
@@ -660,6 +689,13 @@ protected:
             "postgres", "SELECT count(*) FROM pg_stat_activity WHERE datname = '" + backend.Database() + "'");
     }
 
+    static int64_t AccountOf(Store& store, const std::string& email)
+    {
+        Account account;
+        EXPECT_EQ(StoreStatus::Ok, store.FindAccount(email, account));
+        return account.id;
+    }
+
     PostgresBackend backend;
 };
 
@@ -734,11 +770,48 @@ TEST_F(PostgresStoreTest, UnreachableServerIsRefusedWithoutRepeatingThePassword)
     EXPECT_EQ(std::string::npos, error.find("sesame-secret")) << error;
 }
 
+TEST_F(PostgresStoreTest, ConnectionStringsLibpqQuotesNeverShowTheirPassword)
+{
+    std::string error;
+    EXPECT_FALSE(PostgresStore::Open("postgresql://lumo:sesame-secret@127.0.0.1:1/lumo?sslmode=sesame-secret", error));
+    EXPECT_FALSE(error.empty());
+    EXPECT_EQ(std::string::npos, error.find("sesame-secret")) << error;
+    EXPECT_FALSE(PostgresStore::Open("postgresql://lumo:sesame%zzsecret@127.0.0.1:1/lumo", error));
+    EXPECT_EQ(std::string::npos, error.find("secret")) << error;
+    EXPECT_NE(std::string::npos, error.find("cannot be read")) << error;
+}
+
 TEST_F(PostgresStoreTest, MissingDatabaseIsRefusedNamingIt)
 {
     std::string error;
     EXPECT_FALSE(PostgresStore::Open(backend.Server().Url("no_such_database"), error));
     EXPECT_NE(std::string::npos, error.find("no_such_database")) << error;
+}
+
+TEST_F(PostgresStoreTest, UserThatMayNotCreateTablesOpensAnUpToDateDatabase)
+{
+    ASSERT_TRUE(Open());
+    const std::string role = "worker_" + backend.Database();
+    ASSERT_TRUE(backend.Exec("CREATE ROLE " + role + " LOGIN; GRANT USAGE ON SCHEMA public TO " + role
+                             + "; GRANT SELECT, INSERT, UPDATE, DELETE ON ALL TABLES IN SCHEMA public TO " + role
+                             + "; GRANT USAGE ON ALL SEQUENCES IN SCHEMA public TO " + role + ";"));
+    const std::string url = backend.Server().Url(backend.Database()).replace(0, std::string("postgresql://lumo").size(),
+                                                                             "postgresql://" + role);
+    std::string error;
+    auto store = PostgresStore::Open(url, error);
+    ASSERT_TRUE(store) << error;
+    ASSERT_EQ(StoreStatus::Ok, store->AddAccount("a@b.cd", "h", 1));
+    EXPECT_GT(AccountOf(*store, "a@b.cd"), 0);
+    EXPECT_FALSE(backend.Exec("SET ROLE " + role + "; CREATE TABLE mine (x INTEGER)"));
+}
+
+TEST_F(PostgresStoreTest, NegativeSchemaVersionIsRefused)
+{
+    ASSERT_TRUE(Open());
+    backend.SetSchemaVersion(-1);
+    std::string error;
+    EXPECT_FALSE(PostgresStore::Open(backend.Url(), error));
+    EXPECT_NE(std::string::npos, error.find("schema version -1, which no lumo-service makes")) << error;
 }
 
 TEST_F(PostgresStoreTest, StoresOpeningTogetherMigrateOnce)
